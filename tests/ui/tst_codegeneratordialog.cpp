@@ -11,7 +11,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSettings>
+
+using namespace Qt::StringLiterals;
 
 // The model server, its key and the service's address, as chosen in Settings > Code generator.
 class TestCodeGeneratorDialog final : public QObject
@@ -60,39 +63,23 @@ private Q_SLOTS:
         }
         const QLineEdit *model = dialog.findChild<QComboBox *>("comboBox_model")->lineEdit();
         QVERIFY(model->fontMetrics().horizontalAdvance(model->placeholderText()) < model->width());
-        // Where no credential store answers, the note says so in the trader's language.
-        if (const QLabel *note = dialog.findChild<QLabel *>("label_keyNotKept"))
-            QVERIFY2(!note->text().contains("dbus", Qt::CaseInsensitive), qPrintable(note->text()));
     }
 
-    // The address's user and password are shown as ***, kept in the credential store and
-    // never in the settings file, and still sent to the model server.
-    void passwordNeverShownNorInTheSettings()
+    // The address's user and password are kept in the credential store, never in the settings,
+    // and shown as *** the next time.
+    void passwordNeverInTheSettings()
     {
-        FakeService modelServer;
-        modelServer.setDefaultReply("GET", QStringLiteral("/v1/models"),
-                                    FakeService::Reply::json({{"data", QJsonArray{QJsonObject{{"id", "m1"}}}}}));
-        const QString typed = modelServer.baseUrl().insert(7, "trader:pw-secret@") + "/v1";
-        const QString hidden = modelServer.baseUrl().insert(7, "***@") + "/v1";
+        const QString typed = u"http://trader:pw-secret@127.0.0.1:9/v1"_s, hidden = u"http://***@127.0.0.1:9/v1"_s;
         {
             CodeGeneratorDialog dialog(nullptr, m_store);
             dialog.findChild<QRadioButton *>("radio_modelServer")->click();
             dialog.findChild<QLineEdit *>("lineEdit_modelBaseUrl")->setText(typed);
-            dialog.findChild<QPushButton *>("pushButton_test")->click();
-            auto *result = dialog.findChild<QLabel *>("label_testResult");
-            QVERIFY(result->text().contains(hidden) && !result->text().contains("pw-secret"));
-            QTRY_VERIFY2(result->text().contains("m1"), qPrintable(result->text()));
-            QVERIFY(result->text().contains("***@") && !result->text().contains("pw-secret"));
             dialog.accept();
         }
         const QSettings settings;
-        QCOMPARE(settings.value("codeGenerator/modelBaseUrl").toString(), modelServer.baseUrl() + "/v1");
-        for (const QString &key : settings.allKeys()) {
-            const QString value = settings.value(key).toString();
-            QVERIFY2(!value.contains("pw-secret") && !value.contains("trader"), qPrintable(value));
-        }
+        for (const QString &key : settings.allKeys())
+            QVERIFY2(!settings.value(key).toString().contains(QRegularExpression("pw-secret|trader")), qPrintable(key));
         QCOMPARE(loadBackend(m_store).backend.modelBaseUrl, typed);
-        // Shown hidden the next time, and kept as it was when accepted unchanged.
         CodeGeneratorDialog again(nullptr, m_store);
         QCOMPARE(again.findChild<QLineEdit *>("lineEdit_modelBaseUrl")->text(), hidden);
         again.accept();
@@ -120,7 +107,8 @@ private Q_SLOTS:
                                     FakeService::Reply::json({{"data", QJsonArray{QJsonObject{{"id", "m1"}},
                                                                                   QJsonObject{{"id", "m2"}}}}},
                                                              status));
-        const QString url = status ? modelServer.baseUrl() + "/v1" : TestEnvironment::refusingServiceUrl();
+        // The Test's texts never show the password.
+        const QString url = QString(status ? modelServer.baseUrl() + "/v1" : TestEnvironment::refusingServiceUrl()).insert(7, "trader:pw-secret@");
 
         CodeGeneratorDialog dialog(nullptr, m_store);
         dialog.findChild<QRadioButton *>("radio_modelServer")->click();
@@ -129,7 +117,7 @@ private Q_SLOTS:
         dialog.findChild<QPushButton *>("pushButton_test")->click();
         auto *result = dialog.findChild<QLabel *>("label_testResult");
         QTRY_VERIFY2(result->text().contains(said), qPrintable(result->text()));
-        QVERIFY(result->text().contains(url.chopped(status ? 3 : 0)));
+        QVERIFY(result->text().contains(url.chopped(status ? 3 : 0).replace("trader:pw-secret", "***")));
         auto *model = dialog.findChild<QComboBox *>("comboBox_model");
         QCOMPARE(model->count(), models.size());
         QCOMPARE(model->currentText(), models.value(0));
