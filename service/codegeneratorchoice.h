@@ -61,8 +61,11 @@ struct StoredBackend final
 };
 // done gets it once the credential store answered (or its bound ran out), unless context is gone.
 void loadBackend(const SecretStore &store, const QObject *context, std::function<void(const StoredBackend &)> done);
-// Keeps the key and the address's user info in the store; remembers that there were any.
-void saveSecrets(const SecretStore &store, const QByteArray &apiKey, const QString &userInfo);
+// Keeps the key and the address's user info in the store, and remembers that there were any.
+// done gets, once the store answered (or its bound ran out), whether the store kept them rather
+// than this run's memory, unless context is gone.
+void saveSecrets(const SecretStore &store, const QByteArray &apiKey, const QString &userInfo,
+                 const QObject *context, std::function<void(bool kept)> done);
 
 // "http://user:password@host/v1" as "http://host/v1", and its "user:password".
 QString withoutUserInfo(const QString &address);
