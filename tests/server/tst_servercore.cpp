@@ -4,6 +4,7 @@
 #include "chatrecord.h"
 #include "chatservice.h"
 #include "fakemodel.h"
+#include "logline.h"
 #include "memorysessionstore.h"
 #include "modelsettings.h"
 #include "modelwriter.h"
@@ -185,19 +186,40 @@ private slots:
         QTest::addColumn<QString>("baseUrl");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("root") << "http://user:pw%40x@gpu:8000/v1" << "" << "http://***@gpu:8000";
-        QTest::newRow("network error") << "http://u:s3cret@h:1" << "Error transferring http://u:s3cret@h:1/v1/models - server replied: Not Found" << "Error transferring http://***@h:1/v1/models - server replied: Not Found";
-        QTest::newRow("bare password echoed") << "https://u:s3cret@h" << "bad key s3cret" << "bad key ***";
-        QTest::newRow("no credentials") << "http://h:1/v1" << "" << "http://h:1";
+        QTest::addColumn<QByteArray>("apiKey");
+        QTest::newRow("root") << "http://user:pw%40x@gpu:8000/v1" << "" << "http://***@gpu:8000" << QByteArray();
+        QTest::newRow("network error") << "http://u:s3cret@h:1" << "Error transferring http://u:s3cret@h:1/v1/models - server replied: Not Found" << "Error transferring http://***@h:1/v1/models - server replied: Not Found" << QByteArray();
+        QTest::newRow("bare password echoed") << "https://u:s3cret@h" << "bad key s3cret" << "bad key ***" << QByteArray();
+        QTest::newRow("no credentials") << "http://h:1/v1" << "" << "http://h:1" << QByteArray();
+        QTest::newRow("api key echoed") << "http://h:1" << "Incorrect API key: sk-live-42. Bearer sk-live-42" << "Incorrect API key: ***. Bearer ***" << QByteArray("sk-live-42");
     }
     void credentialsScrubbed()
     {
         QFETCH(QString, baseUrl);
         QFETCH(QString, text);
         QFETCH(QString, expected);
+        QFETCH(QByteArray, apiKey);
         ModelSettings settings;
         settings.serverRoot = ModelSettings::rootOf(baseUrl);
+        settings.apiKey = apiKey;
         QCOMPARE(text.isEmpty() ? settings.shownRoot() : settings.scrubbed(text), expected);
+    }
+
+    void logLineEscaped_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << "POST /api/chat 200 session=1a2b" << "POST /api/chat 200 session=1a2b";
+        QTest::newRow("forged line") << "GET /x\r\nPOST /api/chat 200" << "GET /x\\r\\nPOST /api/chat 200";
+        QTest::newRow("tab and escape") << "a\tb\x1b[31m" << "a\\tb\\u001b[31m";
+        QTest::newRow("unicode line breaks") << QString::fromUtf16(u"a\u2028b\u0085c") << "a\\u2028b\\u0085c";
+        QTest::newRow("chinese kept") << QString::fromUtf16(u"会话 a") << QString::fromUtf16(u"会话 a");
+    }
+    void logLineEscaped()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(LogLine::escaped(text), expected);
     }
 
     // Locks, the cap and expiry of the store a single instance uses.
@@ -211,18 +233,18 @@ private slots:
                 ids.append(id);
             });
             if (i == 0)
-                store.acquire(ids.first(), 1000, [](SessionStore::Outcome, const ChatRecord &) {});
+                store.acquire(ids.first(), [](SessionStore::Outcome, const ChatRecord &) {});
         }
         QList<SessionStore::Outcome> outcomes;
         const auto note = [&outcomes](SessionStore::Outcome outcome, const auto &) { outcomes.append(outcome); };
         // The generating chat outlived the cap; the idle second one made room.
         for (const QString &id : ids)
-            store.acquire(id, 1000, note);
+            store.acquire(id, note);
         QCOMPARE(outcomes, (QList{SessionStore::Outcome::Busy, SessionStore::Outcome::Unknown,
                                   SessionStore::Outcome::Done}));
         ChatRecord kept;
         kept.history.program = QStringLiteral("kept");
-        store.release(ids.first(), kept, [] {});
+        store.release(ids.first(), kept, [](bool) {});
         bool running = true;
         store.control(ids.first(), SessionStore::Control::End, [&running](SessionStore::Outcome, bool wasRunning) { running = wasRunning; });
         QVERIFY(!running);
@@ -247,6 +269,49 @@ private slots:
                                        << QStringList{"InpCrossFastPeriod = 9", "InpCrossSlowPeriod = 40"};
         QTest::newRow("MT5 EA") << "MT5" << "ea" << "EMA cross 5 and 20, stop loss 250 */ escaped(); }"
                                 << QStringList{"InpCrossFastPeriod = 5", "InpCrossMethod = MODE_EMA", "InpStopLoss = 250.0"};
+    }
+
+    // A request over the limits is refused in the chat's language before it reaches the store
+    // or a model; the client's own bounding of compile errors stays within them.
+    void requestLimits_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("errors");
+        QTest::addColumn<bool>("boundedByClient");
+        QTest::addColumn<QString>("error");
+        const QString line = "E.mq5(3,1) : error 256: 'x' - undeclared identifier " + QString(300, 'x');
+        QTest::newRow("message over 32 KB") << QString(32 * 1024 + 1, 'a') << QStringList() << false << "request_too_large";
+        QTest::newRow("Chinese message over 32 KB in UTF-8") << QString(11000, QChar(0x5B57)) << QStringList() << false << "request_too_large";
+        QTest::newRow("201 error lines") << "fix" << QStringList(201, "E.mq5(1,1) : error 1: x") << false << "request_too_large";
+        QTest::newRow("errors over 32 KB") << "fix" << QStringList(100, line) << false << "request_too_large";
+        QTest::newRow("100,000 lines bounded by the client") << "fix" << QStringList(100000, line) << true << "cannot_repair";
+    }
+    void requestLimits()
+    {
+        QFETCH(QString, message);
+        QFETCH(QStringList, errors);
+        QFETCH(bool, boundedByClient);
+        QFETCH(QString, error);
+        Service service(new TemplateWriter);
+        const QString id = service.open("MT5", "ea", "zh-CN");
+        service.chat(id, "RSI 14", "zh-CN");
+        QJsonObject body = chatBody(id, message, "zh-CN", errors);
+        if (!boundedByClient)
+            body.insert("compile_errors", QJsonArray::fromStringList(errors));
+        const QJsonObject reply = service.result(service.callAsync(&ChatService::chat, body, "zh-CN"));
+        QCOMPARE(reply.value("error").toString(), error);
+        if (error == "request_too_large")
+            QVERIFY2(reply.value("message").toString().startsWith("请求过长"), qPrintable(reply.value("message").toString()));
+    }
+
+    // The history's bound counts the latest request too, so that a chat's record stays small.
+    void historyBounded()
+    {
+        ChatHistory history;
+        history.remember("An RSI EA", "int OnInit() {}");
+        history.remember(QString(40 * 1024, 'r'), QString(2000, 'p'));
+        QCOMPARE(history.requests.size(), 1);
+        QCOMPARE(history.requests.first().size() + history.program.size(), 32 * 1024);
     }
 
     void templateProgram()
