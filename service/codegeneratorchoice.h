@@ -70,3 +70,7 @@ void saveSecrets(const SecretStore &store, const QByteArray &apiKey, const QStri
 // "http://user:password@host/v1" as "http://host/v1", and its "user:password".
 QString withoutUserInfo(const QString &address);
 QString userInfoOf(const QString &address);
+
+// The address config.json names, else the one chosen in Settings > Code generator, else the
+// default; read anew on every call.
+QString resolveApiBaseUrl();
