@@ -36,6 +36,7 @@ private Q_SLOTS:
         auto *transport = new FakeTransport;
         Conversation chat(transport, {1000, 1000});
         chat.setProgramName(u"Cross"_s);
+        chat.setCodeGenerator({CodeGeneratorInUse::Kind::Model, {}, {u"http://user:secret@10.0.0.5:8000/v1"_s, u"coder-7b"_s, {}}});
         chat.start(u"http://127.0.0.1:1"_s);
         QTRY_VERIFY(chat.isLive());
         QSignalSpy changed(&chat, &Conversation::changed);
@@ -50,6 +51,11 @@ private Q_SLOTS:
         chat.keepInto(kept);
         QVERIFY(kept.requestInFlight.isEmpty());
         QVERIFY(StoredChats::entriesOf(kept).constLast().text.startsWith(u"Invalid platform path!"_s));
+        // The answer is kept with what wrote it, its address without the password.
+        const auto answer = std::find_if(kept.events.cbegin(), kept.events.cend(),
+                                         [](const ChatEvent &event) { return event.type == ChatEvent::Type::Answer; });
+        QVERIFY(answer != kept.events.cend());
+        QCOMPARE(answer->name, u"model coder-7b at 10.0.0.5:8000"_s);
     }
 
     // After "Use this version", Regenerate, Edit and a chat the service forgot all change the
